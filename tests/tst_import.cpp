@@ -68,6 +68,7 @@ private slots:
     void otherDatabaseFile();
     void databaseCannotBeOpened_data();
     void databaseCannotBeOpened();
+    void serverCannotBeReached();
     void hostileDatabaseRefused_data();
     void hostileDatabaseRefused();
 };
@@ -785,6 +786,23 @@ void TestImport::databaseCannotBeOpened()
     QVERIFY(!is.w->connection().isOpen());
     QCOMPARE(orderCount(is.s.db.path()), 0);
     QCOMPARE(is.s.main->orders()->rowCount(), 0);
+}
+
+// The database box takes a connection URI: no file check is made on it, and
+// a server that cannot be reached is named with the server's reason, never
+// with the password the URI holds.
+void TestImport::serverCannotBeReached()
+{
+    ImportSession is;
+    const QString dir = is.s.db.dir();
+    QFile::copy(fixturePath("import_report.xls"), dir + "/report.xls");
+    const QStringList shown =
+        is.import(dir + "/report.xls", " postgresql://shop:secret@127.0.0.1:1/kestrix?sslmode=prefer ");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith("无法连接数据库服务器 127.0.0.1/kestrix。\n原因："), qPrintable(shown.first()));
+    QVERIFY2(!shown.first().contains("secret"), qPrintable(shown.first()));
+    QVERIFY(!is.w->connection().isOpen());
+    QCOMPARE(orderCount(is.s.db.path()), 0);
 }
 
 void TestImport::hostileDatabaseRefused_data()
