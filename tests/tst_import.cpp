@@ -7,6 +7,7 @@
 
 #include "HostileRegisters.h"
 #include "MainSession.h"
+#include "PgTestServer.h"
 #include "WorkbookFiles.h"
 
 #include "core/OperationError.h"
@@ -28,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
@@ -68,6 +70,8 @@ private slots:
     void otherDatabaseFile();
     void databaseCannotBeOpened_data();
     void databaseCannotBeOpened();
+    void serverCannotBeReached();
+    void intoServerRegister();
     void hostileDatabaseRefused_data();
     void hostileDatabaseRefused();
 };
@@ -785,6 +789,50 @@ void TestImport::databaseCannotBeOpened()
     QVERIFY(!is.w->connection().isOpen());
     QCOMPARE(orderCount(is.s.db.path()), 0);
     QCOMPARE(is.s.main->orders()->rowCount(), 0);
+}
+
+// The database box takes a connection URI: no file check is made on it, and
+// a server that cannot be reached is named with the server's reason, never
+// with the password the URI holds.
+void TestImport::serverCannotBeReached()
+{
+    ImportSession is;
+    const QString dir = is.s.db.dir();
+    QFile::copy(fixturePath("import_report.xls"), dir + "/report.xls");
+    const QStringList shown =
+        is.import(dir + "/report.xls", " postgresql://shop:secret@127.0.0.1:1/kestrix?sslmode=prefer ");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith("无法连接数据库服务器 127.0.0.1/kestrix。\n原因："), qPrintable(shown.first()));
+    QVERIFY2(!shown.first().contains("secret"), qPrintable(shown.first()));
+    QVERIFY(!is.w->connection().isOpen());
+    QCOMPARE(orderCount(is.s.db.path()), 0);
+}
+
+// A register on a server takes an import as a file does: every order of a
+// good report, none of a report that fails on its third order.
+void TestImport::intoServerRegister()
+{
+    if (PgTestServer::binDir().isEmpty())
+        QSKIP("the PostgreSQL server programs are not installed");
+    PgTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QString uri = server.createDatabase("imports");
+    QVERIFY2(!uri.isEmpty(), qPrintable(server.error()));
+    QCOMPARE(QProcess::execute(KX_NEWDB_PATH, {uri}), 0);
+    const auto serverOrders = [&] {
+        QString out;
+        return server.psql("imports", "select count(*) from data", &out) ? out.trimmed() : server.error();
+    };
+
+    ImportSession is;
+    QCOMPARE(is.import(fixturePath("import_report.xls"), uri), QStringList{imported});
+    QCOMPARE(serverOrders(), QString("3"));
+    const QStringList failed = is.import(fixturePath("import_bad_value.xls"), uri);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(importFailed), qPrintable(failed.first()));
+    QCOMPARE(serverOrders(), QString("3"));
+    // The program's own file has none of them.
+    QCOMPARE(orderCount(is.s.db.path()), 0);
 }
 
 void TestImport::hostileDatabaseRefused_data()
